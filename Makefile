@@ -27,9 +27,9 @@ override OUT := $(if $(filter file,$(origin OUT)),$(OUT),$(value OUT))
 export KERNEL PAYLOAD OUT
 MAKEOVERRIDES :=
 
-MAKEFLAGS += --no-builtin-rules -j$(shell nproc)
+# Under another make, that one decides how many jobs run.
+MAKEFLAGS += --no-builtin-rules $(if $(filter 0,$(MAKELEVEL)),-j$(shell nproc))
 .DELETE_ON_ERROR:
-.SECONDARY:
 .PHONY: all image link boot test test-linux bench lint format-check format clean help packages FORCE
 
 # Several goals on one command line are meant in their order.
@@ -53,19 +53,22 @@ WARNINGS := -Wall -Wextra -Wconversion -Wshadow -Wno-missing-field-initializers 
 	$(if $(filter 1,$(WERROR)),-Werror)
 LANGUAGE := -std=c++20 $(WARNINGS)
 
-# There is no FPU, no global pointer, no C library and nothing to unwind with.
-MIPS_FLAGS := -EL -march=mips32r2 -mabi=32 -msoft-float -mno-abicalls -fno-pic -G0 \
+# There is no FPU, no global pointer, no C library and nothing to unwind with. The architecture
+# deprecates branch-likely instructions.
+MIPS_FLAGS := -EL -march=mips32r2 -mabi=32 -msoft-float -mno-branch-likely -mno-abicalls -fno-pic -G0 \
 	-ffreestanding -fno-stack-protector -fno-asynchronous-unwind-tables -I$(BUILD)/mips/include
 MIPS_LANGUAGE := $(LANGUAGE) -fno-exceptions -fno-rtti
 # The link script places each variable by name, and the string region holds whole texts and no tables.
 MIPS_LAYOUT := -ffunction-sections -fdata-sections -fno-merge-constants -fno-jump-tables \
 	-fno-tree-switch-conversion
-MIPS_SPEED := -Os
+# The decoder executes 2.7% more instructions with -O2, and 0.4% more with code hoisting.
+MIPS_SPEED := -Os -fno-code-hoisting
 
 HOST_FLAGS := -O2
 SANITIZED_FLAGS := -O1 -fsanitize=address,undefined -fno-sanitize-recover=all -D_GLIBCXX_ASSERTIONS
 
 SDK := /usr/include/lzma
+# Its best setting: it is slower with -O2, with -O3 and with 16-bit cells.
 SDK_DECODER_FLAGS := -Os -D_LZMA_PROB32
 
 # ---- What is made of what ----
@@ -186,7 +189,7 @@ $(SAMPLE_KERNEL): $(BUILD)/mips/board/sample_kernel/kernel.ld \
 	$(Q)$(CROSS_COMPILE)objcopy -O binary $(@:.bin=.elf) $@
 
 $(LINUX_KERNEL): tests/linux/build-kernel.sh tests/linux/mt7621.config | packages
-	$(Q)scripts/packages.sh linux; mkdir -p $(@D)
+	$(Q)scripts/packages.sh linux && mkdir -p $(@D)
 	$(call step,LINUX,'$@ (this takes a few minutes)') $^ $@
 
 # ---- For the host ----
