@@ -10,8 +10,8 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 tar -xf /usr/src/linux-source-6.1.tar.xz -C "$tree" --strip-components=1
 
-# The kernel's build inherits none of our variables. The fixed stamps make it repeatable, and with
-# it the benchmark's counts.
+# The kernel's build inherits none of our variables. The fixed stamps keep the benchmark's input the
+# same from build to build, but for the 20 bytes of the kernel's build ID.
 kernel_make() {
     env -i PATH="$PATH" make -s -C "$tree" -j"$(nproc)" ARCH=mips CROSS_COMPILE="$CROSS_COMPILE" \
         KBUILD_BUILD_USER=vantrel KBUILD_BUILD_HOST=vantrel KBUILD_BUILD_TIMESTAMP=2026-01-01 "$@"
