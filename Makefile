@@ -226,6 +226,7 @@ format-check: | packages
 format: | packages
 	$(call step,FORMAT,sources) clang-format -i $(SOURCES)
 
-$(addprefix tidy/,$(MIPS_SOURCES)): TIDY_FLAGS := --target=mipsel-linux-gnu $(MIPS_FLAGS)
+$(addprefix tidy/,$(MIPS_SOURCES)): TIDY_FLAGS := --target=mipsel-linux-gnu -Qunused-arguments \
+	$(MIPS_FLAGS)
 $(TIDY): tidy/%: $(SOFT_FLOAT_STUBS) | packages
 	$(call step,TIDY,$*) clang-tidy --quiet $* -- -I. -std=c++20 -fno-caret-diagnostics $(TIDY_FLAGS)
