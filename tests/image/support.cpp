@@ -38,7 +38,10 @@ std::string describe(const Board& board, uint32_t instruction) {
     if ((instruction & 0xFC00003F) == 0x0000000F) {
         return "sync";
     }
-    if ((instruction & 0xFC00043E) == 0x00000408) {
+    if ((instruction & 0xFC00003F) == 0x00000009) {
+        return "jalr";
+    }
+    if ((instruction & 0xFC00043F) == 0x00000408) {
         return "jr.hb";
     }
     return instruction == 0x000000C0 ? "ehb" : "";

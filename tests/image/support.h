@@ -86,7 +86,8 @@ ArgumentRegisters argument_registers(const Board& board);
 void expect_boot(Board& board, const Bytes& kernel);
 
 // The emulator has no caches and hides most of coprocessor 0, so these instructions are recorded as
-// they execute: "cache 0x15 0x82000000", "mtc0 12 0x10000000", "sync", "ehb", "jr.hb".
+// they execute: "cache 0x15 0x82000000", "mtc0 12 0x10000000", "sync", "ehb". So are "jalr" and
+// "jr.hb", which the loader's plain jumps must not turn into.
 class SystemTrace {
 public:
     using Events = std::vector<std::string>;
