@@ -14,8 +14,8 @@ constexpr uint64_t kernel_budget = 500'000'000;
 void boot(const std::string& path) {
     const ElfFile file(path);
     Board board;
-    board.uart().listen([](char byte) {
-        std::putchar(byte);
+    board.uart().listen([](uint32_t word) {
+        std::putchar(static_cast<uint8_t>(word));
         std::fflush(stdout);
     });
     load_boot_image_file(board, file, place_command_line(board, "console=ttyS0,57600"));

@@ -25,11 +25,12 @@ public:
         busy_polls_ = polls_per_byte;
         line_ += static_cast<char>(word);
         if (listener_) {
-            listener_(line_.back());
+            listener_(word);
         }
     }
 
-    void listen(std::function<void(char)> listener) { listener_ = std::move(listener); }
+    // The listener gets each word as it was stored; its low byte is what goes on the line.
+    void listen(std::function<void(uint32_t)> listener) { listener_ = std::move(listener); }
 
     [[nodiscard]] const std::string& line() const { return line_; }
     [[nodiscard]] bool drained() const { return busy_polls_ == 0; }
@@ -42,7 +43,7 @@ private:
     static constexpr uint32_t polls_per_byte = 4;
 
     std::string line_;
-    std::function<void(char)> listener_;
+    std::function<void(uint32_t)> listener_;
     uint32_t busy_polls_ = polls_per_byte;  // the first stage's last byte is still on its way
     uint32_t stores_while_busy_ = 0;
 };

@@ -13,6 +13,9 @@ TEST(Compress, WritesAStandardStreamWithNoEndMarker) {
     EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 13),
               (Bytes{0x6D, 0, 0, 4, 0, 0x56, 0x34, 2, 0, 0, 0, 0, 0}));
 
+    EXPECT_LT(payload.size() - 13, encode_with_liblzma(kernel, {1, 2, 2}).size())
+        << "the default preset does as well";
+
     // Told the size, and not told to allow an end marker, liblzma refuses one.
     lzma_options_lzma options{.dict_size = 0x40000, .lc = 1, .lp = 2, .pb = 2};
     options.ext_size_low = 0x23456;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "tests/image/support.h"
 
@@ -22,6 +23,9 @@ TEST(Boot, DecodesOverTheLoadedFileAndHandsOff) {
 
     EXPECT_TRUE(copy_of_ram(board, 0x80000000, below.size()) == below);
     EXPECT_TRUE(copy_of_ram(board, 0x80001000 + 200'001, behind.size()) == behind);
+    EXPECT_TRUE(contains(image.make_output(), " 200001 bytes\nImage: "));
+    EXPECT_TRUE(contains(image.make_output(),
+                         " " + std::to_string(image.raw().size()) + " bytes\nRAM needed: "));
     const uint32_t data = image.symbol("payload_start") + 13;
     const uint32_t words = image.symbol("payload_remaining");
     EXPECT_EQ(words_at(board, words, 8),
@@ -106,6 +110,8 @@ TEST(Boot, TakesAnyPropertiesAndIgnoresTheDictionaryAndTheHighSizeWord) {
 
         expect_boot(board, kernel);
 
+        const auto [lc, lp, pb] = test.properties;
+        EXPECT_EQ(words_at(board, image.symbol("decoder_props"), 3), (std::vector{lc, lp, pb}));
         EXPECT_LT(words_at(board, end - 4, 1)[0], 2048U);
         EXPECT_TRUE(copy_of_ram(board, end, 0x1000) == behind);
         EXPECT_TRUE(
@@ -140,7 +146,11 @@ TEST(Boot, TheImageHoldsTheWholeFormatGrammar) {
     board.set(UC_MIPS_REG_A1, 0x81000100);
     board.set(UC_MIPS_REG_PC, image.symbol("lp_Print"));
 
+    std::set<uint32_t> stored;
+    board.uart().listen([&](uint32_t word) { stored.insert(word); });
+
     EXPECT_EQ(board.run(1'000'000).kind, Stop::Kind::spinning);
+    EXPECT_TRUE(stored.contains(0xFFFFFFE9));
     EXPECT_EQ(board.uart().line(),
               "-0042|hi  |  \xE9|101|ABC|10|2147483648%|fatal error in lp_Print!");
 }

@@ -126,8 +126,8 @@ TEST(Commands, BootEndsByItselfAndSaysWhy) {
 }
 
 TEST(Commands, WithoutAptTheMissingPackagesAreListed) {
-    const Result result = run({"PATH=/nowhere", "CROSS_COMPILE=mipsel-linux-gnu-", "/bin/bash",
-                               "scripts/packages.sh", "boot"});
+    const Result result = run({"PATH=/nowhere", "CXX=g++", "CROSS_COMPILE=mipsel-linux-gnu-",
+                               "/bin/bash", "scripts/packages.sh", "boot"});
     EXPECT_NE(result.status, 0);
     EXPECT_TRUE(contains(result.errors, "g++-mipsel-linux-gnu liblzma-dev libunicorn-dev\n"));
 }

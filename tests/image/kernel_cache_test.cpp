@@ -20,7 +20,7 @@ TEST(KernelCache, EveryLineOfTheKernelIsFlushedBetweenTheLastTwoMessages) {
         trace.take();
 
         SystemTrace::Events between;
-        board.uart().listen([&](char) {
+        board.uart().listen([&](uint32_t) {
             if (board.uart().line().ends_with("done!\n\rS")) {
                 between = trace.take();
             } else {

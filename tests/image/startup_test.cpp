@@ -30,7 +30,7 @@ TEST(Startup, ReachesTheLinkBaseFromAnyAllowedAddress) {
         {"the link base", 0x82000000, 0x0040FF01, 0x1040FF00},
         {"the highest below it", 0x82000000 - range, 0, 0x10000000},
         {"the lowest above it", words, 0x1040FF1F, 0x1040FF00},
-        {"through KSEG1", 0xA0100004, 0x00000002, 0x10000000},
+        {"through KSEG1", 0xA0100004, 0xE0000002, 0xF0000000},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -18,7 +18,8 @@ TEST(Linux, StartsWithTheFirstStagesCommandLine) {
 
     // A few lines further on Linux takes an exception, which the emulator cannot deliver.
     std::string line;
-    board.uart().listen([&](char byte) {
+    board.uart().listen([&](uint32_t word) {
+        const auto byte = static_cast<char>(word);
         std::cout << byte << std::flush;
         if (byte != '\n') {
             line += byte;
