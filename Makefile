@@ -1,7 +1,7 @@
 define HELP
 make image KERNEL=file [OUT=dir]   pack a raw kernel: loader.elf, loader.bin, loader.debug.elf
 make link PAYLOAD=file [OUT=dir]   the same from a ready-made LZMA-alone payload
-make boot [KERNEL=file]            pack a kernel, or the sample one, and boot it under emulation
+make boot [KERNEL=file] [OUT=dir]  pack a kernel, or the sample one, and boot it under emulation
 make test                          run the tests
 make test-linux                    build an MT7621 Linux kernel, pack it and boot it
 make bench [KERNEL=file]           count our decoder's instructions against the LZMA SDK's
@@ -129,6 +129,7 @@ link: $(IMAGE_TOOLS)
 	$(call make_image,payload,"$$PAYLOAD","$$OUT")
 
 boot: $(IMAGE_TOOLS) $(BOOT) $(if $(KERNEL),,$(SAMPLE_KERNEL))
+	$(if $(PAYLOAD),$(error make boot takes no PAYLOAD; run make link, then $(BOOT) OUT/loader.elf))
 	$(call make_image,kernel,"$${KERNEL:-$(SAMPLE_KERNEL)}","$$OUT")
 	$(Q)$(BOOT) "$$OUT/loader.elf"
 

@@ -13,10 +13,13 @@ fail() {
 
 step() {
     [[ ${V-} == 1 ]] || printf '  %-7s %s\n' "$1" "$2"
-}
+} 2>/dev/null # keeps this function out of V=1's trace
 
 [[ -n $input ]] || fail "no $kind was named; add ${kind^^}=file"
 [[ -n $out ]] || fail "OUT is empty; name a folder"
+for output in "$out"/loader.{debug.elf,bin,elf}; do
+    [[ ! -d $output ]] || fail "$output: is a folder; remove it, or name another OUT"
+done
 
 # All is made in a folder of its own, so that a failure leaves the earlier outputs as they were.
 # The leading "./" keeps the tools from taking the name for an option.
