@@ -6,11 +6,6 @@
 
 namespace {
 
-void run_to(Board& board, uint32_t address) {
-    const Stop stop = board.run(loader_budget, address);
-    ASSERT_EQ(stop.kind, Stop::Kind::arrived) << stop.reason;
-}
-
 TEST(Boot, DecodesOverTheLoadedFileAndHandsOff) {
     const Bytes kernel = sample_data(200'001);
     const Image image = Image::of_kernel(kernel);
@@ -136,7 +131,7 @@ TEST(Boot, TheImageHoldsTheWholeFormatGrammar) {
     const Image image = Image::of_kernel({0});
     Board board(test_ram_size);
     image.load(board);
-    run_to(board, image.symbol("run_loader"));
+    ASSERT_TRUE(run_startup(board, image));
 
     const Bytes format = bytes_of({"%05d|%-4s|%3c|%b|%X|%o|%u%%|%257d\0hi\0", 37});
     const uint32_t arguments[] = {-42U, 0x81000000 + 34, 0xE9, 5, 0xABC, 8, 0x80000000, 1};

@@ -28,7 +28,7 @@ TEST(Halt, SaysWhyAndNeverEntersTheKernel) {
         Board board(test_ram_size);
         image.load(board);
         SystemTrace trace(board, image, 0x80001000);
-        ASSERT_EQ(board.run(loader_budget, image.symbol("run_loader")).kind, Stop::Kind::arrived);
+        ASSERT_TRUE(run_startup(board, image));
         trace.take();
         Bytes expected = copy_of_ram(board, 0x80001000, 0x1000);
         std::copy(test.written.begin(), test.written.end(), expected.begin());

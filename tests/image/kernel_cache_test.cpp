@@ -16,7 +16,7 @@ TEST(KernelCache, EveryLineOfTheKernelIsFlushedBetweenTheLastTwoMessages) {
         Board board(test_ram_size);
         load_raw_image(board, image.raw(), 0x82000000, test_arguments);
         SystemTrace trace(board, image, 0x82000000);
-        ASSERT_EQ(board.run(loader_budget, image.symbol("run_loader")).kind, Stop::Kind::arrived);
+        ASSERT_TRUE(run_startup(board, image));
         trace.take();
 
         SystemTrace::Events between;

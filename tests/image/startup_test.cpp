@@ -43,7 +43,7 @@ TEST(Startup, ReachesTheLinkBaseFromAnyAllowedAddress) {
         std::vector<uint32_t> stores;
         board.watch_stores([&](Board::Access store) { stores.push_back(store.address); });
 
-        ASSERT_EQ(board.run(loader_budget, image.symbol("run_loader")).kind, Stop::Kind::arrived);
+        ASSERT_TRUE(run_startup(board, image));
 
         SystemTrace::Events events = coprocessor_setup(test.status_after);
         if (moves) {

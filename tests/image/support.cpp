@@ -18,6 +18,11 @@ std::string output_of_success(const Result& result) {
     return result.output;
 }
 
+ArgumentRegisters argument_registers(const Board& board) {
+    return {board.get(UC_MIPS_REG_A0), board.get(UC_MIPS_REG_A1), board.get(UC_MIPS_REG_A2),
+            board.get(UC_MIPS_REG_A3)};
+}
+
 UC_MIPS_REG register_at(uint32_t instruction, int shift) {
     return static_cast<UC_MIPS_REG>(UC_MIPS_REG_0 + (instruction >> shift & 31));
 }
@@ -127,9 +132,9 @@ std::vector<uint32_t> words_at(Board& board, uint32_t address, size_t count) {
     return words;
 }
 
-ArgumentRegisters argument_registers(const Board& board) {
-    return {board.get(UC_MIPS_REG_A0), board.get(UC_MIPS_REG_A1), board.get(UC_MIPS_REG_A2),
-            board.get(UC_MIPS_REG_A3)};
+testing::AssertionResult run_startup(Board& board, const Image& image) {
+    const Stop stop = board.run(loader_budget, image.symbol("run_loader"));
+    return testing::AssertionResult(stop.kind == Stop::Kind::arrived) << stop.reason;
 }
 
 void expect_boot(Board& board, const Bytes& kernel) {

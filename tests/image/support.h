@@ -80,7 +80,9 @@ Bytes payload_of(const Bytes& kernel);
 
 Bytes copy_of_ram(Board& board, uint32_t address, size_t size);
 std::vector<uint32_t> words_at(Board& board, uint32_t address, size_t count);
-ArgumentRegisters argument_registers(const Board& board);
+
+// Runs up to the first instruction of run_loader.
+testing::AssertionResult run_startup(Board& board, const Image& image);
 
 // Runs the loader, and checks all that a kernel may rely on but the caches.
 void expect_boot(Board& board, const Bytes& kernel);
