@@ -8,7 +8,7 @@
 
 using ArgumentRegisters = std::array<uint32_t, 4>;
 
-// Ample: the largest kernel, were it all literals, decodes in about a third of this.
+// Nearly 600 instructions for each byte of the largest kernel, so only a runaway loader meets it.
 constexpr uint64_t loader_budget = 20'000'000'000;
 
 // Writes an argument vector below the kernel, where the loader never goes, and returns the
